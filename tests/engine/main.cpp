@@ -1,0 +1,7 @@
+// Runs the table engine's tests; the engine needs no application object.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
