@@ -3,10 +3,12 @@
 
 #include <poll.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -103,25 +105,131 @@ std::string refusalText(const std::string& message) {
     for (std::string line; std::getline(lines, line);) {
         if (!namesServerSource(line)) text += line + '\n';
     }
-    return trimmed(text);
+    return withoutPasswords(trimmed(text));
+}
+
+// What a password in a message is shown as.
+constexpr const char* MaskedPassword = "*****";
+
+bool isBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c));
+}
+
+// Where the value after the next "password=" (in any letter case, blanks around the '=') from `from`
+// begins, or npos.
+std::size_t findPasswordKeyword(const std::string& text, std::size_t from) {
+    static constexpr std::string_view keyword = "password";
+    for (std::size_t at = from; at + keyword.size() <= text.size(); ++at) {
+        if (strncasecmp(text.c_str() + at, keyword.data(), keyword.size()) != 0) continue;
+        std::size_t value = at + keyword.size();
+        while (value < text.size() && isBlank(text[value])) ++value;
+        if (value == text.size() || text[value] != '=') continue;
+        ++value;
+        while (value < text.size() && isBlank(text[value])) ++value;
+        return value;
+    }
+    return std::string::npos;
+}
+
+// Where a value beginning at `at` ends: a quoted value at its closing quote (a backslash escapes the
+// next character), else at a blank, a quote or the '&' of an address's next parameter.
+std::size_t valueEnd(const std::string& text, std::size_t at) {
+    if (at < text.size() && text[at] == '\'') {
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] != '\'') end += text[end] == '\\' ? 2 : 1;
+        return std::min(end + 1, text.size());
+    }
+    std::size_t end = at;
+    while (end < text.size() && !isBlank(text[end]) && text[end] != '"' && text[end] != '&' &&
+           text[end] != '\'')
+        ++end;
+    return end;
+}
+
+// Masks the password of every address "postgresql://user:password@host".
+void maskUriPasswords(std::string* text) {
+    for (std::size_t scheme = text->find("://"); scheme != std::string::npos;
+         scheme = text->find("://", scheme + 3)) {
+        const std::size_t user = scheme + 3;
+        std::size_t end = user;
+        while (end < text->size() && !isBlank((*text)[end]) && (*text)[end] != '"' && (*text)[end] != '/' &&
+               (*text)[end] != '?')
+            ++end;
+        const std::size_t at = text->rfind('@', end);
+        if (at == std::string::npos || at < user) continue;
+        const std::size_t colon = text->find(':', user);
+        if (colon == std::string::npos || colon > at) continue;
+        text->replace(colon + 1, at - colon - 1, MaskedPassword);
+    }
+}
+
+// Where a '#' that begins a comment stands in a connection line: one outside a quoted value that begins
+// the line or follows a blank; npos when there is none.
+std::size_t commentStart(const std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (quoted && line[i] == '\\') {
+            ++i;
+        } else if (line[i] == '\'') {
+            quoted = !quoted;
+        } else if (!quoted && line[i] == '#' && (i == 0 || isBlank(line[i - 1]))) {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+// Reads the connection string a connection file holds into *connection; answers why the file cannot be
+// used, or nothing.
+std::string readConnectionFile(const fs::path& file, std::string* connection) {
+    std::error_code error;
+    if (fs::is_directory(file, error)) return "a folder, not a file naming the server";
+    std::ifstream in(file);
+    if (!in) return std::string("the file cannot be read: ") + std::strerror(errno);
+    std::string line;
+    for (bool first = true; std::getline(in, line); first = false) {
+        if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // a byte-order mark
+        line = trimmed(line.substr(0, commentStart(line)));
+        if (!line.empty()) *connection += (connection->empty() ? "" : " ") + line;
+    }
+    if (in.bad()) return std::string("the file cannot be read: ") + std::strerror(errno);
+    if (connection->empty()) return "the file names no server: it holds no line of a connection string";
+    char* parseError = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connection->c_str(), &parseError);
+    const std::string refused = parseError ? withoutPasswords(trimmed(parseError)) : std::string();
+    PQfreemem(parseError);
+    const bool password = !optionValue(options, "password").empty();
+    if (!refused.empty()) return "the file is no connection string: " + refused;
+    struct stat status {};
+    if (password && (stat(file.c_str(), &status) != 0 || (status.st_mode & 077) != 0))
+        return "the file holds a password but other users may read it: it is used only from a file that "
+               "its owner alone may read (chmod 600)";
+    return {};
 }
 
 }  // namespace
 
-std::optional<std::string> serverConnectionIn(const std::string& directory) {
+std::optional<std::string> serverConnectionIn(const std::string& directory, std::string* refusal) {
     std::error_code error;
     const fs::path dir = directory.empty() ? fs::current_path(error) : fs::path(directory);
     fs::path file;
     if (directoryHolds(dir, LedgerFileName, nullptr) || !directoryHolds(dir, ServerConnectionFileName, &file))
         return std::nullopt;
-    std::ifstream in(file);
-    std::string line, connection;
-    while (std::getline(in, line)) {
-        line = trimmed(line);
-        if (line.empty() || line[0] == '#') continue;
-        connection += (connection.empty() ? "" : " ") + line;
+    std::string connection;
+    const std::string why = readConnectionFile(file, &connection);
+    if (why.empty()) return connection;
+    if (refusal) *refusal = file.string() + ": " + why;
+    return std::string();
+}
+
+std::string withoutPasswords(std::string text) {
+    maskUriPasswords(&text);
+    for (std::size_t at = 0; (at = findPasswordKeyword(text, at)) != std::string::npos;) {
+        const std::size_t end = valueEnd(text, at);
+        text.replace(at, end - at, MaskedPassword);
+        at += std::strlen(MaskedPassword);
     }
-    return connection;
+    return text;
 }
 
 std::string connectionUser(const std::string& connection) {
@@ -139,9 +247,12 @@ ServerConnection::~ServerConnection() {
 std::unique_ptr<ServerConnection> ServerConnection::open(const std::string& connection,
                                                          const std::string& user, const std::string& password,
                                                          Failure* failure) {
-    // The connection string comes first, so the user and password given here win over its own.
-    std::vector<const char*> keywords{"dbname", "client_encoding", "application_name"};
-    std::vector<const char*> values{connection.c_str(), "UTF8", "kovrel"};
+    // A server that stops answering is noticed within a minute, unless the connection string says
+    // otherwise: it comes after those settings and before the user and password given here, which win.
+    std::vector<const char*> keywords{"keepalives",       "keepalives_idle", "keepalives_interval",
+                                      "keepalives_count", "dbname",          "client_encoding",
+                                      "application_name"};
+    std::vector<const char*> values{"1", "30", "10", "3", connection.c_str(), "UTF8", "kovrel"};
     if (!user.empty()) keywords.push_back("user"), values.push_back(user.c_str());
     if (!password.empty()) keywords.push_back("password"), values.push_back(password.c_str());
     keywords.push_back(nullptr);
@@ -173,12 +284,19 @@ std::unique_ptr<ServerConnection> ServerConnection::open(const std::string& conn
 
 bool ServerConnection::startSession(Failure* failure) {
     // Dates travel as 'YYYY-MM-DD', numbers as their shortest exact text, and a quoted text ends only at
-    // its closing quote, whatever the server's default: a backslash in a clerk's text escapes nothing.
-    return exec(
-               "SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET client_min_messages = warning; "
-               "SET standard_conforming_strings = on",
-               failure) &&
-           (!journalled_ || keepJournal(failure)) && (channel_.empty() || listen(channel_, failure));
+    // its closing quote, whatever the server's default: a backslash in a clerk's text escapes nothing. A
+    // row another session holds locked makes a write wait a few seconds at most, then fail as busy. The
+    // journal's trigger notes the system user and host the program claims to run for.
+    const std::string claim = journalUser() + "@" + journalHost();
+    char* claimed = PQescapeLiteral(conn_, claim.c_str(), claim.size());
+    const bool set =
+        claimed && exec(std::string("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; "
+                                    "SET client_min_messages = warning; SET "
+                                    "standard_conforming_strings = on; SET lock_timeout = '") +
+                            std::to_string(LockTimeoutSeconds) + "s'; SET kovrel.racunar = " + claimed,
+                        failure);
+    PQfreemem(claimed);
+    return set && (channel_.empty() || listen(channel_, failure));
 }
 
 bool ServerConnection::reconnectIfLost(Failure* failure) {
@@ -201,7 +319,7 @@ bool ServerConnection::reconnectIfLost(Failure* failure) {
         *failure = {code::FileOpenFailed, name_ +
                                               ": the connection to the server was lost and cannot be made "
                                               "again: " +
-                                              trimmed(PQerrorMessage(conn_))};
+                                              connectionError()};
         return false;
     }
     if (!restored) return false;
@@ -257,62 +375,9 @@ PgResult ServerConnection::run(const std::string& sql, const std::vector<const c
 
 PgResult ServerConnection::write(const std::string& sql, const std::vector<const char*>& parameters,
                                  Failure* failure) {
-    if (!journalled_) {
-        PgResult done = run(sql, parameters, failure);
-        if (done) countWrite();
-        return done;
-    }
-    if (!prepare(sql, failure)) return nullptr;
-    // Statements before one sync run in one implicit transaction, so the time set for it is the entry's.
-    const std::string time = journalTime();
-    const char* timeValue = time.c_str();
-    const bool sent =
-        PQenterPipelineMode(conn_) &&
-        PQsendQueryParams(conn_, "SELECT set_config('kovrel.vreme', $1, true)", 1, nullptr, &timeValue,
-                          nullptr, nullptr, 0) &&
-        PQsendQueryPrepared(conn_, prepared_.find(sql)->second.c_str(), static_cast<int>(parameters.size()),
-                            parameters.data(), nullptr, nullptr, 0) &&
-        PQpipelineSync(conn_);
-    PgResult answer, failed;
-    for (int results = 0; sent && results < 2;) {
-        PgResult result(PQgetResult(conn_));
-        if (!result) {
-            ++results;  // the end of one statement's results
-            continue;
-        }
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            if (!failed && status != PGRES_PIPELINE_ABORTED) failed = std::move(result);
-        } else if (results == 1) {
-            answer = std::move(result);
-        }
-    }
-    // The sync's own result ends the pipeline.
-    while (sent) {
-        PgResult result(PQgetResult(conn_));
-        if (!result || PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC) break;
-    }
-    PQexitPipelineMode(conn_);
-    if (!sent || failed || !answer) {
-        *failure = this->failure(failed.get(), "the statement cannot be run");
-        return nullptr;
-    }
-    countWrite();
-    return answer;
-}
-
-bool ServerConnection::keepJournal(Failure* failure) {
-    const char* values[] = {journalUser().c_str(), journalHost().c_str()};
-    PgResult set(PQexecParams(conn_,
-                              "SELECT set_config('kovrel.korisnik', $1, false), "
-                              "set_config('kovrel.racunar', $2, false)",
-                              2, nullptr, values, nullptr, nullptr, 0));
-    if (PQresultStatus(set.get()) != PGRES_TUPLES_OK) {
-        *failure = this->failure(set.get(), "the change journal cannot be kept");
-        return false;
-    }
-    journalled_ = true;
-    return true;
+    PgResult done = run(sql, parameters, failure);
+    if (done) countWrite();
+    return done;
 }
 
 bool ServerConnection::exec(const std::string& sql, Failure* failure) {
@@ -343,20 +408,26 @@ std::uint64_t ServerConnection::changeStamp() {
     return changes_;
 }
 
+std::string ServerConnection::connectionError() const {
+    return withoutPasswords(trimmed(PQerrorMessage(conn_)));
+}
+
 Failure ServerConnection::failure(const PGresult* result, const std::string& what) const {
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const char* message = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const std::string detail =
-        name_ + ": " + what + ": " + (message ? message : trimmed(PQerrorMessage(conn_)));
+    const std::string detail = name_ + ": " + what + ": " + (message ? message : connectionError());
     const std::string sqlState = state ? state : "";
     if (PQstatus(conn_) != CONNECTION_OK)
         return {code::FileOpenFailed, name_ +
                                           ": the connection to the server was lost, so what was asked may "
                                           "not have been done: repeat the action (" +
-                                          (message ? message : trimmed(PQerrorMessage(conn_))) + ")"};
+                                          (message ? message : connectionError()) + ")"};
     if (sqlState.starts_with("08") || sqlState.starts_with("57")) return {code::FileOpenFailed, detail};
     if (sqlState == "42P01") return {code::SqlUnknownTable, detail};
-    if (sqlState == "40001" || sqlState == "40P01" || sqlState == "55P03") return {code::FileBusy, detail};
+    if (sqlState == "55P03")
+        return {code::FileBusy,
+                name_ + ": the ledger is busy: another user holds the rows locked; try again"};
+    if (sqlState == "40001" || sqlState == "40P01") return {code::FileBusy, detail};
     if (sqlState.starts_with("28")) return {code::PasswordRequired, detail};
     if (sqlState == "42501") return {code::TableReadOnly, detail};
     if (sqlState.starts_with("22") || sqlState.starts_with("23") || sqlState.starts_with("53"))
