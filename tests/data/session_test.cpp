@@ -126,22 +126,36 @@ TEST_F(SessionTest, LoginWindowAppearsOnlyForAnAliasThatNamesAUser) {
 }
 
 // A working directory with a server's connection file in place of the ledger file logs in to the server;
-// the login window comes again while the server refuses the password.
+// the login window comes again while the server refuses the password, and the password typed stays in
+// no parameter of the session. A connection file that cannot be used says so, naming it ({dir} stands
+// for its folder), and connects nowhere.
+constexpr const char* BranchOffice = "# the branch office's ledger\nhost=/nowhere dbname=knjiga user=pera\n";
 struct ServerLogin {
     const char* name;
     std::vector<const char*> passwords;  // typed in each login window; nullptr cancels it
     std::vector<std::string> tried;      // the logins the server saw
     const char* failure;                 // nullptr: the table opens on the server
+    const char* file = BranchOffice;     // Kovrel.server; nullptr: a folder of that name
+    QFile::Permissions permissions =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    std::string serverTakes = "geslo";  // the password; an empty one stands for the file's own
 };
 
 class ServerLogins : public SessionTest, public testing::WithParamInterface<ServerLogin> {};
 
 TEST_P(ServerLogins, AskAgainUntilTheServerTakesThePasswordOrTheClerkCancels) {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QString::fromLatin1(engine::ServerConnectionFileName)));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("# the branch office's ledger\nhost=/nowhere dbname=knjiga user=pera\n");
-    file.close();
+    const QString path = dir.filePath(QString::fromLatin1(engine::ServerConnectionFileName));
+    engine_->serverPassword = GetParam().serverTakes;
+    if (GetParam().file) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().file);
+        file.close();
+        file.setPermissions(GetParam().permissions);
+    } else {
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(engine::ServerConnectionFileName)));
+    }
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     std::size_t shown = 0;
@@ -157,26 +171,70 @@ TEST_P(ServerLogins, AskAgainUntilTheServerTakesThePasswordOrTheClerkCancels) {
     });
     const QString failure = OpenFailure(table);
     QDir::setCurrent(previous);
-    EXPECT_EQ(failure,
-              GetParam().failure ? QString::fromLatin1(GetParam().failure) : QStringLiteral("(opened)"));
+    EXPECT_EQ(failure, GetParam().failure
+                           ? QString::fromLatin1(GetParam().failure).replace("{dir}", dir.path())
+                           : QStringLiteral("(opened)"));
+    EXPECT_FALSE(failure.contains("tajna")) << "a password is never shown";
     EXPECT_EQ(shown, GetParam().passwords.size());
     EXPECT_EQ(engine_->serverLogins, GetParam().tried);
     EXPECT_EQ(engine_->databasesOpened, 0) << "no file database is opened for a server ledger";
     if (!GetParam().failure) {
         EXPECT_TRUE(Session->FindDatabase(QString())->IsSQLBased());
+        EXPECT_FALSE(Session->FindDatabase(QString())->Params().join('\n').contains("PASSWORD"));
     }
 }
 
+const std::string longPassword(200, 'p');
+
 INSTANTIATE_TEST_SUITE_P(
     Server, ServerLogins,
-    testing::Values(ServerLogin{"RightAtOnce", {"geslo"}, {"pera/geslo"}, nullptr},
-                    ServerLogin{
-                        "WrongThenRight", {"pogresno", "geslo"}, {"pera/pogresno", "pera/geslo"}, nullptr},
-                    ServerLogin{"WrongThenCancel",
-                                {"pogresno", nullptr},
-                                {"pera/pogresno"},
-                                "Cannot connect to database 'knjiga'"},
-                    ServerLogin{"CancelAtOnce", {nullptr}, {}, "Cannot connect to database 'knjiga'"}),
+    testing::Values(
+        ServerLogin{"RightAtOnce", {"geslo"}, {"pera/geslo"}, nullptr},
+        ServerLogin{"WrongThenRight", {"pogresno", "geslo"}, {"pera/pogresno", "pera/geslo"}, nullptr},
+        ServerLogin{"WrongThenCancel",
+                    {"pogresno", nullptr},
+                    {"pera/pogresno"},
+                    "Cannot connect to database 'knjiga'"},
+        ServerLogin{"CancelAtOnce", {nullptr}, {}, "Cannot connect to database 'knjiga'"},
+        ServerLogin{"LongPassword",
+                    {longPassword.c_str()},
+                    {"pera/" + longPassword},
+                    nullptr,
+                    BranchOffice,
+                    QFile::ReadOwner | QFile::WriteOwner,
+                    longPassword},
+        ServerLogin{
+            "ByteOrderMarkAndCommentsAfterValues",
+            {"geslo"},
+            {"pera/geslo"},
+            nullptr,
+            "\xEF\xBB\xBFhost=/nowhere # the office's server\ndbname=knjiga user=pera # Pera Peric\n"},
+        ServerLogin{"PasswordInAPrivateFile",
+                    {""},
+                    {"pera/"},
+                    nullptr,
+                    "host=/nowhere dbname=knjiga user=pera password=tajna\n",
+                    QFile::ReadOwner | QFile::WriteOwner,
+                    ""},
+        ServerLogin{"PasswordInAFileOthersMayRead",
+                    {},
+                    {},
+                    "{dir}/Kovrel.server: the file holds a password but other users may read it: it is used "
+                    "only from a file that its owner alone may read (chmod 600)",
+                    "host=/nowhere dbname=knjiga user=pera password=tajna\n"},
+        ServerLogin{"EmptyFile",
+                    {},
+                    {},
+                    "{dir}/Kovrel.server: the file names no server: it holds no line of a connection string",
+                    "# to be filled in\n\n"},
+        ServerLogin{"Folder", {}, {}, "{dir}/Kovrel.server: a folder, not a file naming the server", nullptr},
+        ServerLogin{"NoConnectionString",
+                    {},
+                    {},
+                    "{dir}/Kovrel.server: the file is no connection string: invalid URI query parameter: "
+                    "\"color\"",
+                    "postgresql://pera:tajna@nowhere/knjiga?color=red\n",
+                    QFile::ReadOwner | QFile::WriteOwner}),
     [](const testing::TestParamInfo<ServerLogin>& info) { return std::string(info.param.name); });
 
 // ---- Engine error messages --------------------------------------------------------------------------------
