@@ -15,6 +15,7 @@
 #include "data/DBTables.h"
 #include "engine/ServerLedger.h"
 #include "runtime/Seams.h"
+#include "tests/AsNobody.h"
 
 namespace {
 
@@ -136,11 +137,14 @@ struct ServerLogin {
     QFile::Permissions permissions =
         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     std::string serverTakes = "geslo";  // the password; an empty one stands for the file's own
+    bool asAnotherUser = false;  // the clerk is nobody, who owns the folder (when the test runs as root)
 };
 
 class ServerLogins : public SessionTest, public testing::WithParamInterface<ServerLogin> {};
 
 TEST_P(ServerLogins, AskAgainUntilTheServerTakesThePasswordOrTheClerkCancels) {
+    const AsNobody clerk(GetParam().asAnotherUser);
+    if (GetParam().asAnotherUser && !clerk.Switching() && geteuid() == 0) GTEST_SKIP() << "no user nobody";
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(engine::ServerConnectionFileName));
     engine_->serverPassword = GetParam().serverTakes;
@@ -153,6 +157,8 @@ TEST_P(ServerLogins, AskAgainUntilTheServerTakesThePasswordOrTheClerkCancels) {
     } else {
         ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(engine::ServerConnectionFileName)));
     }
+    clerk.Own(dir.path().toStdString());
+    clerk.Own(path.toStdString());
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     std::size_t shown = 0;
@@ -166,7 +172,7 @@ TEST_P(ServerLogins, AskAgainUntilTheServerTakesThePasswordOrTheClerkCancels) {
         login->Password()->setText(QString::fromLatin1(password));
         return int(QDialog::Accepted);
     });
-    const QString failure = OpenFailure(table);
+    const QString failure = clerk.Run([&] { return OpenFailure(table); });
     QDir::setCurrent(previous);
     EXPECT_EQ(failure, GetParam().failure
                            ? QString::fromLatin1(GetParam().failure).replace("{dir}", dir.path())
@@ -231,7 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "{dir}/Kovrel.server: the file is no connection string: invalid URI query parameter: "
                     "\"color\"",
                     "postgresql://pera:tajna@nowhere/knjiga?color=red\n",
-                    QFile::ReadOwner | QFile::WriteOwner}),
+                    QFile::ReadOwner | QFile::WriteOwner},
+        ServerLogin{"FileTheClerkCannotRead",
+                    {},
+                    {},
+                    "{dir}/Kovrel.server: the file cannot be read: Permission denied",
+                    BranchOffice,
+                    QFile::WriteOwner,
+                    "geslo",
+                    true}),
     [](const testing::TestParamInfo<ServerLogin>& info) { return std::string(info.param.name); });
 
 // ---- Engine error messages --------------------------------------------------------------------------------
